@@ -1,0 +1,33 @@
+#pragma once
+// Reading message files. A listing reads only the header block of each file (in growing chunks,
+// up to a bound), so listing a large folder costs header data, never bodies. The identity of a
+// file tells whether it was rewritten since it was opened: a rename keeps it, a rewrite does not.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace mapi {
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct MessageFileContent {
+    std::string bytes;
+    FileIdentity identity;
+};
+
+// The header block of the file (and perhaps some body bytes after it). Throws
+// std::system_error naming the path and the system's reason.
+MessageFileContent readMessageHeader(const std::filesystem::path& path);
+
+// The whole file.
+MessageFileContent readMessageFile(const std::filesystem::path& path);
+
+} // namespace mapi
