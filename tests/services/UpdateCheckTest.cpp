@@ -32,7 +32,9 @@ protected:
         services::UpdateCheckServices s;
         s.dialogs = &dialogs;
         s.shellOpen = [this](const std::string& target) { opened.push_back(target); };
-        s.storeSchedule = [this](const services::UpdateSchedule& stored) { storedDate = stored.nextCheckDate(); };
+        s.storeSchedule = [this](const services::UpdateSchedule& stored) {
+            storedDate = stored.nextCheckDate();
+        };
         s.post = tasks.poster();
         s.proxy = {proxy, "agent", "s3cret:pw"};
         s.networkUser = "jo smith";
@@ -98,7 +100,6 @@ TEST_P(VersionsReplyTest, GivesTheOutcomeOfTheProductLine) {
     EXPECT_FALSE(view.closed);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Replies, VersionsReplyTest,
     ::testing::Values(
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "200 OK", "", "A Larkspire v2.4 update is available - would you like to see What's New?",
                   "http://get.example/new.html" + kParameters},
         ReplyCase{"SameRelease", "Larkspire,41619.5755859375,http://get.example/,2.3\n", "200 OK", kLatest},
-        ReplyCase{"LessThanASecondNewer", "Larkspire,41619.5755975,http://get.example/,2.3", "200 OK", kLatest},
+        ReplyCase{"LessThanASecondNewer", "Larkspire,41619.5755975,http://get.example/,2.3", "200 OK",
+                  kLatest},
         ReplyCase{"Older", "Larkspire,40000,http://get.example/,2.0", "200 OK", kLatest},
         ReplyCase{"EmptyDate", "Larkspire,,http://get.example/,2.3", "200 OK", kLatest},
         ReplyCase{"CommaEndsTheDate", "Larkspire,41619,5,http://get.example/,2.4", "200 OK", kLatest},
@@ -130,10 +132,13 @@ TEST_F(UpdateCheckFixture, RequestCarriesAgentProxyCredentialsAndNoCache) {
     const std::string head = server.firstRequest();
 
     EXPECT_EQ(head.substr(0, head.find("\r\n")),
-              "GET http://www.quenby-software.example/versions.txt?name=jo%20smith&application=Larkspire&ver=2.3&source=updater HTTP/1.0");
+              "GET "
+              "http://www.quenby-software.example/"
+              "versions.txt?name=jo%20smith&application=Larkspire&ver=2.3&source=updater HTTP/1.0");
     EXPECT_NE(head.find("\r\nUser-Agent: Larkspire\r\n"), std::string::npos) << head;
     // base64 of "agent:s3cret:pw"
-    EXPECT_NE(head.find("\r\nProxy-Authorization: Basic YWdlbnQ6czNjcmV0OnB3\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nProxy-Authorization: Basic YWdlbnQ6czNjcmV0OnB3\r\n"), std::string::npos)
+        << head;
     EXPECT_NE(head.find("\r\nPragma: no-cache\r\n"), std::string::npos) << head;
 }
 
