@@ -87,7 +87,7 @@ void MessageBatch::finishBatch(Batch& batch, std::int32_t& currentNumber) {
     const std::size_t durable = batch.files.committed();
     // The post-actions' renames and rewrites each leave a message whole; they reach the disk
     // together, once for the batch instead of once a message.
-    platform::ChangeBatch changes;
+    platform::ChangeBatch changes(&m_replaced);
     for (std::size_t i = 0; i < durable; ++i) {
         try {
             postAction(pending[i]);

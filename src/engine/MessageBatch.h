@@ -11,6 +11,7 @@
 #include "mailstore/TEmailMessage.h"
 #include "mailstore/TMapiUserFolder.h"
 #include "platform/DurableWrite.h"
+#include "platform/FileReleaser.h"
 
 #include <chrono>
 #include <cstdint>
@@ -64,6 +65,8 @@ private:
     const RunJob& m_job;
     mailstore::TMapiUserFolder& m_source;
     mailstore::TMapiUserFolder& m_destination;
+    // The messages a tag replaced are freed on a thread of their own.
+    platform::FileReleaser m_replaced;
     std::unique_ptr<Batch> m_filling = std::make_unique<Batch>();
     std::unique_ptr<Batch> m_syncing;
 };

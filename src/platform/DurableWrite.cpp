@@ -1,5 +1,6 @@
 #include "platform/DurableWrite.h"
 
+#include "platform/FileReleaser.h"
 #include "platform/StepCounter.h"
 
 #include <algorithm>
@@ -260,6 +261,8 @@ void DurableFileWriter::finish(bool gathered) {
         if (::futimens(m_fd, times) != 0)
             throwFileError(errno, "Cannot write", m_target);
     }
+    if (::fstat(m_fd, &m_status) != 0)
+        throwFileError(errno, "Cannot write", m_target);
     if (gathered) {
         // The batch's flush syncs the data before it renames the file.
         const int fd = std::exchange(m_fd, -1);
@@ -441,7 +444,7 @@ void removeDurably(const std::filesystem::path& path) {
     syncDirectory(folderOf(path));
 }
 
-ChangeBatch::ChangeBatch() : m_outer(t_changes) {
+ChangeBatch::ChangeBatch(FileReleaser* releaser) : m_releaser(releaser), m_outer(t_changes) {
     t_changes = this;
 }
 
@@ -461,6 +464,8 @@ void ChangeBatch::flush() {
     for (; renamed < synced; ++renamed) {
         const StagedFile& replacement = replacements[renamed];
         durableStep();
+        if (m_releaser)
+            m_releaser->hold(replacement.target);
         if (::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
             if (!failure)
                 failure = std::make_exception_ptr(fileError(errno, "Cannot replace", replacement.target));
@@ -472,6 +477,8 @@ void ChangeBatch::flush() {
     for (std::size_t i = renamed; i < replacements.size(); ++i)
         ::unlink(replacements[i].temporary.c_str());
     syncEach(std::exchange(m_folders, {}), syncDirectoryNow, failure);
+    if (m_releaser)
+        m_releaser->release();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -13,9 +13,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
+
+class FileReleaser;
 
 // A file written under a temporary name, waiting to be renamed over its target; or written as
 // an unnamed file (open descriptor, no temporary name) waiting to be given the target's name.
@@ -46,6 +49,8 @@ public:
     // released right after, so the new name must be in place before they are.
     void commitNow();
     const std::filesystem::path& temporaryPath() const { return m_temporary; }
+    // The file as it was committed (its target's device, inode, size and times once renamed).
+    const struct stat& committedStatus() const { return m_status; }
 
 private:
     void create(const std::filesystem::path& folder);
@@ -59,6 +64,7 @@ private:
     bool m_setTime = false;
     std::int64_t m_seconds = 0;
     std::int64_t m_nanoseconds = 0;
+    struct stat m_status {};
 };
 
 // Many files made durable together, for runs that write thousands: each file is staged without
@@ -140,10 +146,11 @@ void syncDirectoryNow(const std::filesystem::path& folder);
 // per file system (fsync of each file where that fails), renames each over its target in the
 // order they came and fsyncs each recorded folder once. No rename precedes its file's data on
 // disk, so a crash leaves every file old or wholly new; until the flush a replacement is not
-// made. Batches nest: an inner one gathers for itself.
+// made. Batches nest: an inner one gathers for itself. With a releaser, the files the flush
+// replaces are let go of by it instead of during the renames.
 class ChangeBatch {
 public:
-    ChangeBatch();
+    explicit ChangeBatch(FileReleaser* releaser = nullptr);
     // Flushes what is still gathered, errors ignored: an error path makes durable what it can.
     ~ChangeBatch();
     ChangeBatch(const ChangeBatch&) = delete;
@@ -160,6 +167,7 @@ private:
     friend class DurableFileWriter;
     std::vector<StagedFile> m_replacements;
     std::vector<std::filesystem::path> m_folders;
+    FileReleaser* m_releaser;
     ChangeBatch* m_outer;
 };
 

@@ -6,13 +6,14 @@
 #include "mapi/maildir/MaildirOperations.h"
 #include "mapi/maildir/MessageProps.h"
 #include "mapi/mime/BodyText.h"
+#include "mapi/mime/HeaderBlock.h"
 #include "mapi/mime/MimeLibrary.h"
 #include "mapi/mime/SubjectRewrite.h"
 #include "platform/DurableWrite.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace mapi {
 
@@ -35,7 +36,9 @@ HRESULT MaildirMessage::open(const std::shared_ptr<MaildirState>& state, const s
             return state->fail(MAPI_E_NOT_FOUND,
                                "No message '" + key + "' in '" + state->tree().root().string() + "'");
         auto opened = std::make_shared<MaildirMessage>(state, key, *location);
-        opened->refresh(*location, readMessageHeader(state->pathOf(*location)));
+        const MessageFileContent header = readMessageHeader(state->pathOf(*location));
+        opened->m_identity = header.identity;
+        opened->setProperties(header.bytes);
         message = std::move(opened);
         return S_OK;
     } catch (const std::exception& error) {
@@ -43,13 +46,16 @@ HRESULT MaildirMessage::open(const std::shared_ptr<MaildirState>& state, const s
     }
 }
 
-void MaildirMessage::refresh(const MessageLocation& location, const MessageFileContent& header) {
-    m_location = location;
-    m_identity = header.identity;
-    m_properties =
-        messageProperties(header.bytes, header.identity, MaildirName::parse(location.fileName).hasFlag('S'),
-                          m_state->messageEntryId(m_key));
+void MaildirMessage::setProperties(std::string_view header) {
+    m_properties = messageProperties(header, m_identity, MaildirName::parse(m_location.fileName).hasFlag('S'),
+                                     m_state->messageEntryId(m_key));
     addOpenedMessageProperties(m_properties);
+}
+
+Row& MaildirMessage::properties() {
+    if (m_savedHeader)
+        setProperties(*std::exchange(m_savedHeader, std::nullopt));
+    return m_properties;
 }
 
 HRESULT MaildirMessage::current(MessageLocation& location) {
@@ -67,7 +73,7 @@ HRESULT MaildirMessage::GetLastError(HRESULT result, std::uint32_t, std::optiona
 
 HRESULT MaildirMessage::GetProps(const std::vector<PropTag>& tags, std::uint32_t,
                                  std::vector<PropValue>& values) {
-    Row properties = m_properties;
+    Row properties = this->properties();
     if (m_newSubject) {
         std::erase_if(properties, [](const PropValue& value) { return value.tag == PR_SUBJECT_A; });
         properties.push_back(PropValue::string(PR_SUBJECT_A, *m_newSubject));
@@ -88,12 +94,17 @@ HRESULT MaildirMessage::SetProps(const std::vector<PropValue>& values, std::vect
 HRESULT MaildirMessage::SaveChanges(std::uint32_t flags) {
     if (!m_newSubject)
         return S_OK;
-    MessageLocation location;
-    if (const HRESULT hr = current(location); failed(hr))
-        return hr;
     HRESULT result = S_OK;
     try {
-        saveSubject(location, (flags & FORCE_SAVE) != 0, result);
+        MessageLocation location;
+        std::shared_ptr<OpenedMessageFile> file = openWhereKnown(location);
+        if (!file) {
+            if (const HRESULT hr = current(location); failed(hr))
+                return hr;
+            file = std::make_shared<OpenedMessageFile>(m_state->pathOf(location));
+        }
+        const MessageFileContent content{file->read(), file->identity()};
+        saveSubject(location, content, (flags & FORCE_SAVE) != 0, result);
     } catch (const std::exception& error) {
         return m_state->fail(error);
     }
@@ -102,30 +113,30 @@ HRESULT MaildirMessage::SaveChanges(std::uint32_t flags) {
 
 // The subject is set on the file as it is now, so a forced save keeps what the other writer
 // changed elsewhere in the message and only the subject is ours.
-void MaildirMessage::saveSubject(const MessageLocation& location, bool force, HRESULT& result) {
+void MaildirMessage::saveSubject(const MessageLocation& location, const MessageFileContent& content,
+                                 bool force, HRESULT& result) {
     const std::filesystem::path path = m_state->pathOf(location);
-    const MessageFileContent content = readMessageFile(path);
-    const bool changedElsewhere = content.identity.device != m_identity.device ||
-                                  content.identity.inode != m_identity.inode ||
-                                  content.identity.size != m_identity.size ||
-                                  content.identity.modifiedSeconds != m_identity.modifiedSeconds ||
-                                  content.identity.modifiedNanoseconds != m_identity.modifiedNanoseconds;
-    if (changedElsewhere && !force) {
+    if (content.identity != m_identity && !force) {
         result = m_state->fail(MAPI_E_OBJECT_CHANGED,
                                "Message '" + path.string() + "' was changed since it was opened");
         return;
     }
-    const std::string rewritten = mime::withSubject(content.bytes, *m_newSubject);
+    std::string rewritten = mime::withSubject(content.bytes, *m_newSubject);
     const MaildirName name = MaildirName::parse(location.fileName);
     const std::string finalName = name.withSizesOf(rewritten).fileName();
+    FileIdentity identity = content.identity;
     if (rewritten != content.bytes || finalName != location.fileName)
-        rewriteMessageFile(path, m_state->tree().directory(location.folderKey), rewritten, content.identity,
-                           finalName);
+        identity = rewriteMessageFile(path, m_state->tree().directory(location.folderKey), rewritten,
+                                      content.identity, finalName);
     MessageLocation saved = location;
     saved.fileName = finalName;
     m_state->remember(m_key, saved);
     m_newSubject.reset();
-    refresh(saved, readMessageHeader(m_state->pathOf(saved)));
+    m_location = saved;
+    m_identity = identity;
+    // The properties follow the new header when they are next asked for; a run tags and lets go.
+    rewritten.resize(mime::parseHeaderBlock(rewritten).bodyOffset);
+    m_savedHeader = std::move(rewritten);
 }
 
 HRESULT MaildirMessage::OpenProperty(PropTag tag, Iid iid, std::uint32_t, std::uint32_t flags,
@@ -135,9 +146,9 @@ HRESULT MaildirMessage::OpenProperty(PropTag tag, Iid iid, std::uint32_t, std::u
     if (tag != PR_BODY_A)
         return MAPI_E_NOT_FOUND;
     try {
-        std::shared_ptr<OpenedMessageFile> file = openWhereKnown();
+        MessageLocation location;
+        std::shared_ptr<OpenedMessageFile> file = openWhereKnown(location);
         if (!file) {
-            MessageLocation location;
             if (const HRESULT hr = current(location); failed(hr))
                 return hr;
             file = std::make_shared<OpenedMessageFile>(m_state->pathOf(location));
@@ -156,14 +167,17 @@ HRESULT MaildirMessage::OpenProperty(PropTag tag, Iid iid, std::uint32_t, std::u
     }
 }
 
-// The file at the place the index knows, opened without looking for it first; nothing when it is
-// not there (renamed or moved by another tool, or replaced by something that is no message file).
-std::shared_ptr<OpenedMessageFile> MaildirMessage::openWhereKnown() {
+// The file at the place the index knows (`location`), opened without looking for it first;
+// nothing when it is not there (renamed or moved by another tool, or replaced by something that
+// is no message file).
+std::shared_ptr<OpenedMessageFile> MaildirMessage::openWhereKnown(MessageLocation& location) {
     const auto known = m_state->knownLocation(m_key);
     if (!known)
         return nullptr;
     try {
-        return std::make_shared<OpenedMessageFile>(m_state->pathOf(*known));
+        auto file = std::make_shared<OpenedMessageFile>(m_state->pathOf(*known));
+        location = *known;
+        return file;
     } catch (const std::system_error& error) {
         const int code = error.code().value();
         if (error.code().category() == std::generic_category() &&
@@ -207,7 +221,7 @@ HRESULT MaildirMessage::SetReadFlag(std::uint32_t flags) {
     }
     m_state->remember(m_key, renamed);
     m_location = renamed;
-    for (auto& value : m_properties)
+    for (auto& value : properties())
         if (value.tag == PR_MESSAGE_FLAGS)
             value = PropValue::integer(PR_MESSAGE_FLAGS,
                                        read ? (value.getLong() | static_cast<std::int32_t>(MSGFLAG_READ))

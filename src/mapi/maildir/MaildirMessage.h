@@ -37,9 +37,12 @@ public:
 private:
     // The file as it is now; fails with MAPI_E_OBJECT_DELETED once it left the store.
     HRESULT current(MessageLocation& location);
-    void saveSubject(const MessageLocation& location, bool force, HRESULT& result);
-    void refresh(const MessageLocation& location, const MessageFileContent& header);
-    std::shared_ptr<OpenedMessageFile> openWhereKnown();
+    void saveSubject(const MessageLocation& location, const MessageFileContent& content, bool force,
+                     HRESULT& result);
+    // The properties of a message with this header, at m_location with m_identity.
+    void setProperties(std::string_view header);
+    Row& properties();
+    std::shared_ptr<OpenedMessageFile> openWhereKnown(MessageLocation& location);
     std::shared_ptr<PreparedBody> prepareBody(std::shared_ptr<OpenedMessageFile> file);
 
     std::shared_ptr<MaildirState> m_state;
@@ -47,6 +50,8 @@ private:
     MessageLocation m_location;
     FileIdentity m_identity;
     Row m_properties;
+    // The header a save wrote, until the properties are made from it.
+    std::optional<std::string> m_savedHeader;
     std::optional<std::string> m_newSubject;
 };
 

@@ -24,6 +24,15 @@ bool isSizeMarker(std::string_view field, char letter) {
            std::all_of(field.begin() + 2, field.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Counted only for a name with a W= marker: most names have none, and the count reads every byte.
+std::size_t bareLineFeeds(std::string_view content) {
+    std::size_t count = 0;
+    for (std::size_t at = content.find('\n'); at != std::string_view::npos; at = content.find('\n', at + 1))
+        if (at == 0 || content[at - 1] != '\r')
+            ++count;
+    return count;
+}
+
 } // namespace
 
 MaildirName MaildirName::parse(std::string_view fileName) {
@@ -63,13 +72,6 @@ MaildirName MaildirName::inCur() const {
 }
 
 MaildirName MaildirName::withSizesOf(std::string_view content) const {
-    const std::size_t bareLineFeeds = [&] {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < content.size(); ++i)
-            if (content[i] == '\n' && (i == 0 || content[i - 1] != '\r'))
-                ++count;
-        return count;
-    }();
     MaildirName changed = *this;
     changed.unique.clear();
     bool first = true;
@@ -79,7 +81,7 @@ MaildirName MaildirName::withSizesOf(std::string_view content) const {
         else if (isSizeMarker(field, 'S'))
             changed.unique += ",S=" + std::to_string(content.size());
         else if (isSizeMarker(field, 'W'))
-            changed.unique += ",W=" + std::to_string(content.size() + bareLineFeeds);
+            changed.unique += ",W=" + std::to_string(content.size() + bareLineFeeds(content));
         else
             changed.unique += "," + std::string(field);
         first = false;

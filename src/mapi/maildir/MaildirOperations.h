@@ -18,8 +18,11 @@ void moveMessageFile(const std::filesystem::path& from, const std::filesystem::p
                      const std::string& fileName);
 
 // Renames `current` (a file of `folder`) to `finalName` in the same subfolder, then replaces it
-// with `content`, keeping the modification time of `original`. Throws std::system_error.
-void rewriteMessageFile(const std::filesystem::path& current, const std::filesystem::path& folder,
-                        std::string_view content, const FileIdentity& original, const std::string& finalName);
+// with `content`, keeping the modification time of `original`; returns the new file's identity
+// (which the target has once a ChangeBatch open around the call is flushed). Throws
+// std::system_error.
+FileIdentity rewriteMessageFile(const std::filesystem::path& current, const std::filesystem::path& folder,
+                                std::string_view content, const FileIdentity& original,
+                                const std::string& finalName);
 
 } // namespace mapi

@@ -42,12 +42,6 @@ private:
     int m_fd;
 };
 
-FileIdentity identityFrom(const struct stat& info) {
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-}
-
 // Only a regular file is a message: a FIFO or device planted under a message's name is refused
 // (the descriptor is non-blocking, so opening one did not hang).
 FileIdentity identityOf(int fd, const std::filesystem::path& path) {
@@ -79,6 +73,12 @@ bool readMore(int fd, const std::filesystem::path& path, std::string& bytes, std
 }
 
 } // namespace
+
+FileIdentity identityFrom(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
 
 MessageFileContent readMessageHeader(const std::filesystem::path& path) {
     FileDescriptor file(path);

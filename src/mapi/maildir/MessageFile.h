@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace mapi {
 
@@ -53,5 +54,7 @@ private:
 
 // The identity of the file itself (a symbolic link is not followed); nothing when it cannot be read.
 std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
+
+FileIdentity identityFrom(const struct stat& info);
 
 } // namespace mapi

@@ -293,11 +293,35 @@ TEST_F(MaildirStoreTest, ATagSurvivesReReadingAndOnlyTheSubjectChanges) {
     EXPECT_EQ(info.st_mtim.tv_sec, kArrival);
     EXPECT_TRUE(fs::is_empty(m_builder.root() / "tmp"));
 
+    // The opened message follows its own save: the new subject and size, and a second change
+    // is no change made by someone else.
+    std::vector<PropValue> values;
+    ASSERT_EQ(message->GetProps({PR_SUBJECT_A, PR_MESSAGE_SIZE}, 0, values), S_OK);
+    EXPECT_EQ(values[0].getString(), subject);
+    EXPECT_EQ(values[1].getLong(), static_cast<std::int32_t>(rewritten.size()));
+    ASSERT_EQ(message->SetProps({PropValue::string(PR_SUBJECT_A, "[again] " + subject)}, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    ASSERT_EQ(message->SetProps({PropValue::string(PR_SUBJECT_A, subject)}, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_EQ(testsupport::messageFilesBelow(m_builder.root()), files);
+
     auto later = openStore(m_builder.root());
     const Row row = onlyRow(*openRoot(*later));
     EXPECT_EQ(stringProp(row, PR_SUBJECT_A), subject);
     EXPECT_EQ(prop(row, PR_ENTRYID).getBinary(), id);
     EXPECT_EQ(readBody(*openMessage(*later, id)).text, "Body line\r\nno final newline");
+}
+
+TEST_F(MaildirStoreTest, ATagInAMaildirWithoutTmpMakesTheFolder) {
+    m_builder.addMessage("", testsupport::simpleMessage("Plain", "x\n"), {.unique = "6.M6.host"});
+    fs::remove(m_builder.root() / "tmp");
+    auto store = openStore(m_builder.root());
+    auto message = openMessage(*store, prop(onlyRow(*openRoot(*store)), PR_ENTRYID).getBinary());
+    ASSERT_EQ(message->SetProps({PropValue::string(PR_SUBJECT_A, "[done] Plain")}, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_TRUE(fs::is_directory(m_builder.root() / "tmp"));
+    EXPECT_EQ(testsupport::messageFilesBelow(m_builder.root()).begin()->second,
+              testsupport::simpleMessage("[done] Plain", "x\n"));
 }
 
 TEST_F(MaildirStoreTest, HostileSubjectNeverWritesALineBreak) {
