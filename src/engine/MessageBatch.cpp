@@ -1,6 +1,7 @@
 #include "engine/MessageBatch.h"
 
 #include "engine/OutputFileTime.h"
+#include "platform/DurableWrite.h"
 
 #include <exception>
 #include <filesystem>
@@ -27,12 +28,12 @@ MessageBatch::MessageBatch(const RunJob& job, mailstore::TMapiUserFolder& source
 MessageBatch::~MessageBatch() = default;
 
 void MessageBatch::add(std::shared_ptr<mailstore::TEmailMessage> message, std::string path,
-                       std::int32_t number, const std::string& body) {
+                       std::int32_t number, std::string body) {
     Batch& batch = *m_filling;
     if (batch.pending.empty())
         batch.started = std::chrono::steady_clock::now();
-    // The file gets the message's time before it is renamed, so it is never seen without it.
-    batch.files.stage(path, {body, "\r\n"}, outputFileTime(message->receivedTime().value_or(0.0)));
+    // The file gets the message's time before it is named, so it is never seen without it.
+    batch.files.stage(path, std::move(body), "\r\n", outputFileTime(message->receivedTime().value_or(0.0)));
     batch.pending.push_back({std::move(message), std::move(path), number});
 }
 
@@ -46,12 +47,7 @@ bool MessageBatch::due() const {
 void MessageBatch::commitInBackground(std::int32_t& currentNumber) {
     finishSyncing(currentNumber);
     m_syncing = std::exchange(m_filling, std::make_unique<Batch>());
-    platform::DurableBatch& files = m_syncing->files;
-    try {
-        m_syncing->syncing = std::async(std::launch::async, [&files] { files.sync(); });
-    } catch (const std::system_error&) {
-        files.sync(); // no thread to spare: the batch reaches the disk here instead
-    }
+    m_syncing->files.commitInBackground();
 }
 
 void MessageBatch::finish(std::int32_t& currentNumber) {
@@ -64,8 +60,6 @@ void MessageBatch::finishSyncing(std::int32_t& currentNumber) {
     if (!m_syncing)
         return;
     const auto syncing = std::move(m_syncing);
-    if (syncing->syncing.valid())
-        syncing->syncing.wait();
     try {
         finishBatch(*syncing, currentNumber);
     } catch (...) {

@@ -3,19 +3,19 @@
 // only after its file is durable under its final name: a moved or tagged message is skipped by
 // the next run, so its text must never be lost.
 //
-// A full batch reaches the disk on another thread while the run stages the next one; it is
-// finished (files renamed, post-actions done) when the next one is full, or at the end. Whatever
-// fails, the outcome is the one an unbatched run would have had at the failing message.
+// The files of a batch are written, synced and named on a thread of their own; a full batch
+// reaches the disk while the run fills the next one, and is finished (post-actions done) when
+// the next one is full, or at the end. Whatever fails, the outcome is the one an unbatched run
+// would have had at the failing message.
 
 #include "engine/RunJob.h"
 #include "mailstore/TEmailMessage.h"
 #include "mailstore/TMapiUserFolder.h"
-#include "platform/DurableWrite.h"
+#include "platform/BackgroundBatch.h"
 #include "platform/FileReleaser.h"
 
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ public:
 
     // Stages the body followed by CR LF as the message's output file, with the message's time.
     void add(std::shared_ptr<mailstore::TEmailMessage> message, std::string path, std::int32_t number,
-             const std::string& body);
+             std::string body);
     // The batch being filled is full, by count, bytes or age.
     bool due() const;
     // Finishes the batch that was reaching the disk, then starts the one being filled on its way
@@ -52,10 +52,9 @@ private:
         std::int32_t number;
     };
     struct Batch {
-        platform::DurableBatch files;
+        platform::BackgroundBatch files;
         std::vector<Pending> pending;
         std::chrono::steady_clock::time_point started;
-        std::future<void> syncing; // last: destroyed first, so it waits before the files go
     };
 
     void finishSyncing(std::int32_t& currentNumber);

@@ -135,8 +135,8 @@ void TEmailThread::run() {
 
             MessageTokens tokens(*message);
             std::string path = outputFileName(m_job.saveFolder, m_job.numberFormat, tokens, m_currentNumber);
-            const std::string body = message->Body();
-            batch.add(std::move(message), std::move(path), m_currentNumber, body);
+            std::string body = message->Body();
+            batch.add(std::move(message), std::move(path), m_currentNumber, std::move(body));
             ++m_currentNumber;
         }
     } catch (...) {

@@ -201,23 +201,23 @@ TEST_F(EmailThreadBatch, SixHundredMessagesCrossTwoBatchBoundariesWithConsecutiv
     job.moveMessages = TagSubjectLine;
     job.firstNumber = 1;
     // A full batch reaches the disk while the next one fills: the first batch (messages 1-256)
-    // is neither renamed nor tagged while the 257th message is shown, and finished, with its
-    // tags, by the time the 513th (the next boundary) is; the second batch is not yet.
+    // is not tagged while the 257th message is shown, and finished, files and tags, by the time
+    // the 513th (the next boundary) is; the second batch is not tagged yet.
     std::vector<bool> seen;
     sink->onPump = [&] {
         if (sink->lines.empty())
             return;
         const std::string& line = sink->lines.back();
         if (line == "Processing email 257 of 600" && seen.empty())
-            seen = {tagged(messages[0]), std::filesystem::exists(output.path() / "00001.txt")};
-        if (line == "Processing email 513 of 600" && seen.size() == 2)
+            seen = {tagged(messages[0])};
+        if (line == "Processing email 513 of 600" && seen.size() == 1)
             seen.insert(seen.end(),
                         {tagged(messages[255]), std::filesystem::exists(output.path() / "00256.txt"),
-                         tagged(messages[256]), std::filesystem::exists(output.path() / "00257.txt")});
+                         tagged(messages[256])});
     };
     EXPECT_EQ(run(), Outcome::Completed);
 
-    EXPECT_EQ(seen, (std::vector<bool>{false, false, true, true, false, false}));
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true, false}));
     const Texts files = outputFiles();
     ASSERT_EQ(files.size(), 600u);
     for (int i = 0; i < 600; ++i) {
