@@ -54,6 +54,7 @@ void MessageBatch::finish(std::int32_t& currentNumber) {
     finishSyncing(currentNumber);
     const auto filling = std::exchange(m_filling, std::make_unique<Batch>());
     finishBatch(*filling, currentNumber);
+    finishFlushing(currentNumber, {}, 0);
 }
 
 void MessageBatch::finishSyncing(std::int32_t& currentNumber) {
@@ -79,6 +80,7 @@ void MessageBatch::finishBatch(Batch& batch, std::int32_t& currentNumber) {
     }
     std::vector<Pending> pending = std::exchange(batch.pending, {});
     const std::size_t durable = batch.files.committed();
+    finishFlushing(currentNumber, pending, durable);
     // The post-actions' renames and rewrites each leave a message whole; they reach the disk
     // together, once for the batch instead of once a message.
     platform::ChangeBatch changes(&m_replaced);
@@ -88,31 +90,63 @@ void MessageBatch::finishBatch(Batch& batch, std::int32_t& currentNumber) {
         } catch (const std::exception&) {
             currentNumber = pending[i].number;
             // The files of the later messages are taken back: the unbatched run would never have
-            // written them. One that cannot be removed is a whole copy of a message that stays
-            // unprocessed, so the failure that stopped the run is the one reported.
-            std::vector<std::filesystem::path> unfinished;
-            for (std::size_t later = i + 1; later < durable; ++later)
-                unfinished.emplace_back(pending[later].path);
-            try {
-                platform::removeDurably(unfinished);
-            } catch (const std::system_error&) {
-            }
+            // written them.
+            takeBack(pending, i + 1, durable);
             throw;
         }
         // Released when done, so a batch holds its messages no longer than it must.
         pending[i].message.reset();
     }
-    try {
-        changes.flush();
-    } catch (const std::system_error&) {
-        // Which of the batch's changes reached the disk is not known: the first one is blamed.
-        if (durable > 0)
-            currentNumber = pending[0].number;
-        throw;
-    }
     if (failure) {
+        try {
+            changes.flush();
+        } catch (const std::system_error&) {
+            currentNumber = pending[0].number;
+            throw;
+        }
         currentNumber = pending[durable].number;
         std::rethrow_exception(failure);
+    }
+    if (durable > 0)
+        flushInBackground(changes.take(), pending[0].number);
+}
+
+// The changes reach the disk while the run goes on; the next batch's post-actions wait for them.
+void MessageBatch::flushInBackground(platform::GatheredChanges changes, std::int32_t firstNumber) {
+    m_unflushed = std::make_unique<platform::GatheredChanges>(std::move(changes));
+    m_unflushedFirstNumber = firstNumber;
+    const auto flush = [unflushed = m_unflushed.get()] { unflushed->flush(); };
+    try {
+        m_flushing = std::async(std::launch::async, flush);
+    } catch (const std::system_error&) {
+        m_flushing = std::async(std::launch::deferred, flush); // no thread to spare: flushed when waited for
+    }
+}
+
+void MessageBatch::finishFlushing(std::int32_t& currentNumber, const std::vector<Pending>& later,
+                                  std::size_t laterFiles) {
+    if (!m_flushing.valid())
+        return;
+    try {
+        m_flushing.get();
+    } catch (...) {
+        // Which of those changes reached the disk is not known: the first message of their batch
+        // is blamed, and the files of the messages after it are taken back.
+        currentNumber = m_unflushedFirstNumber;
+        takeBack(later, 0, laterFiles);
+        throw;
+    }
+}
+
+// One file that cannot be removed is a whole copy of a message that stays unprocessed, so the
+// failure that stopped the run is the one reported.
+void MessageBatch::takeBack(const std::vector<Pending>& pending, std::size_t from, std::size_t to) {
+    std::vector<std::filesystem::path> unfinished;
+    for (std::size_t i = from; i < to; ++i)
+        unfinished.emplace_back(pending[i].path);
+    try {
+        platform::removeDurably(unfinished);
+    } catch (const std::system_error&) {
     }
 }
 

@@ -5,17 +5,20 @@
 //
 // The files of a batch are written, synced and named on a thread of their own; a full batch
 // reaches the disk while the run fills the next one, and is finished (post-actions done) when
-// the next one is full, or at the end. Whatever fails, the outcome is the one an unbatched run
+// the next one is full, or at the end. The post-actions' changes then reach the disk on another
+// thread, before the next batch's post-actions begin. Whatever fails, the outcome is the one an unbatched run
 // would have had at the failing message.
 
 #include "engine/RunJob.h"
 #include "mailstore/TEmailMessage.h"
 #include "mailstore/TMapiUserFolder.h"
 #include "platform/BackgroundBatch.h"
+#include "platform/DurableWrite.h"
 #include "platform/FileReleaser.h"
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +62,12 @@ private:
 
     void finishSyncing(std::int32_t& currentNumber);
     void finishBatch(Batch& batch, std::int32_t& currentNumber);
+    void flushInBackground(platform::GatheredChanges changes, std::int32_t firstNumber);
+    // Waits for the changes of the batch finished last; when they failed, the files of `later`
+    // (the next batch's first `laterFiles`) are taken back.
+    void finishFlushing(std::int32_t& currentNumber, const std::vector<Pending>& later,
+                        std::size_t laterFiles);
+    static void takeBack(const std::vector<Pending>& pending, std::size_t from, std::size_t to);
     void postAction(const Pending& pending);
 
     const RunJob& m_job;
@@ -68,6 +77,10 @@ private:
     platform::FileReleaser m_replaced;
     std::unique_ptr<Batch> m_filling = std::make_unique<Batch>();
     std::unique_ptr<Batch> m_syncing;
+    // The post-actions' changes of the batch finished last, and its first message's number.
+    std::unique_ptr<platform::GatheredChanges> m_unflushed;
+    std::int32_t m_unflushedFirstNumber = 0;
+    std::future<void> m_flushing; // last: waits before the changes go
 };
 
 } // namespace engine

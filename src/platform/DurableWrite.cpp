@@ -268,7 +268,7 @@ void DurableFileWriter::finish(bool gathered) {
         const int fd = std::exchange(m_fd, -1);
         if (::close(fd) != 0)
             throwFileError(errno, "Cannot write", m_target);
-        t_changes->m_replacements.push_back({m_target, m_temporary});
+        t_changes->m_gathered.m_replacements.push_back({m_target, m_temporary});
         m_committed = true;
         return;
     }
@@ -435,19 +435,16 @@ void removeDurably(const std::filesystem::path& path) {
     syncDirectory(folderOf(path));
 }
 
-ChangeBatch::ChangeBatch(FileReleaser* releaser) : m_releaser(releaser), m_outer(t_changes) {
-    t_changes = this;
-}
-
-ChangeBatch::~ChangeBatch() {
-    t_changes = m_outer;
+GatheredChanges::~GatheredChanges() {
     try {
         flush();
     } catch (const std::system_error&) {
     }
 }
 
-void ChangeBatch::flush() {
+void GatheredChanges::flush() {
+    if (m_replacements.empty() && m_folders.empty())
+        return; // nothing gathered, or moved away: the releaser may be another thread's by now
     std::exception_ptr failure;
     const std::size_t synced = syncData(m_replacements, failure);
     const std::vector<StagedFile> replacements = std::exchange(m_replacements, {});
@@ -474,9 +471,30 @@ void ChangeBatch::flush() {
         std::rethrow_exception(failure);
 }
 
+ChangeBatch::ChangeBatch(FileReleaser* releaser) : m_outer(t_changes) {
+    m_gathered.m_releaser = releaser;
+    t_changes = this;
+}
+
+ChangeBatch::~ChangeBatch() {
+    t_changes = m_outer;
+}
+
+void ChangeBatch::flush() {
+    m_gathered.flush();
+}
+
+GatheredChanges ChangeBatch::take() {
+    GatheredChanges taken;
+    taken.m_releaser = m_gathered.m_releaser;
+    std::swap(taken.m_replacements, m_gathered.m_replacements);
+    std::swap(taken.m_folders, m_gathered.m_folders);
+    return taken;
+}
+
 void syncDirectory(const std::filesystem::path& folder) {
     if (t_changes)
-        addOnce(t_changes->m_folders, folder);
+        addOnce(t_changes->m_gathered.m_folders, folder);
     else
         syncDirectoryNow(folder);
 }

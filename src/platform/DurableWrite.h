@@ -139,26 +139,51 @@ void syncDirectoryNow(const std::filesystem::path& folder);
 // disk, so a crash leaves every file old or wholly new; until the flush a replacement is not
 // made. Batches nest: an inner one gathers for itself. With a releaser, the files the flush
 // replaces are let go of by it instead of during the renames.
-class ChangeBatch {
+
+class ChangeBatch;
+
+// What a ChangeBatch gathered; taken out of it, it may be flushed on another thread.
+class GatheredChanges {
 public:
-    explicit ChangeBatch(FileReleaser* releaser = nullptr);
+    GatheredChanges() = default;
+    GatheredChanges(GatheredChanges&&) = default;
+    GatheredChanges& operator=(GatheredChanges&&) = delete;
     // Flushes what is still gathered, errors ignored: an error path makes durable what it can.
-    ~ChangeBatch();
-    ChangeBatch(const ChangeBatch&) = delete;
-    ChangeBatch& operator=(const ChangeBatch&) = delete;
+    ~GatheredChanges();
 
     // The first failure is thrown once every folder was synced: a file whose data could not be
     // synced, and every file after it or after a failed rename, keeps its old content.
     void flush();
-    std::size_t gatheredFolders() const { return m_folders.size(); }
-    std::size_t stagedFiles() const { return m_replacements.size(); }
+    std::size_t folders() const { return m_folders.size(); }
+    std::size_t files() const { return m_replacements.size(); }
 
 private:
+    friend class ChangeBatch;
     friend void syncDirectory(const std::filesystem::path& folder);
     friend class DurableFileWriter;
     std::vector<StagedFile> m_replacements;
     std::vector<std::filesystem::path> m_folders;
-    FileReleaser* m_releaser;
+    FileReleaser* m_releaser = nullptr;
+};
+
+class ChangeBatch {
+public:
+    explicit ChangeBatch(FileReleaser* releaser = nullptr);
+    // What is still gathered is flushed, errors ignored (see GatheredChanges).
+    ~ChangeBatch();
+    ChangeBatch(const ChangeBatch&) = delete;
+    ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    void flush();
+    // What was gathered so far, to be flushed later; the batch goes on gathering afresh.
+    GatheredChanges take();
+    std::size_t gatheredFolders() const { return m_gathered.folders(); }
+    std::size_t stagedFiles() const { return m_gathered.files(); }
+
+private:
+    friend void syncDirectory(const std::filesystem::path& folder);
+    friend class DurableFileWriter;
+    GatheredChanges m_gathered;
     ChangeBatch* m_outer;
 };
 
