@@ -97,12 +97,9 @@ HRESULT MaildirMessage::SaveChanges(std::uint32_t flags) {
     HRESULT result = S_OK;
     try {
         MessageLocation location;
-        std::shared_ptr<OpenedMessageFile> file = openWhereKnown(location);
-        if (!file) {
-            if (const HRESULT hr = current(location); failed(hr))
-                return hr;
-            file = std::make_shared<OpenedMessageFile>(m_state->pathOf(location));
-        }
+        std::shared_ptr<OpenedMessageFile> file;
+        if (const HRESULT hr = openFile(location, file); failed(hr))
+            return hr;
         const MessageFileContent content{file->read(), file->identity()};
         saveSubject(location, content, (flags & FORCE_SAVE) != 0, result);
     } catch (const std::exception& error) {
@@ -147,12 +144,9 @@ HRESULT MaildirMessage::OpenProperty(PropTag tag, Iid iid, std::uint32_t, std::u
         return MAPI_E_NOT_FOUND;
     try {
         MessageLocation location;
-        std::shared_ptr<OpenedMessageFile> file = openWhereKnown(location);
-        if (!file) {
-            if (const HRESULT hr = current(location); failed(hr))
-                return hr;
-            file = std::make_shared<OpenedMessageFile>(m_state->pathOf(location));
-        }
+        std::shared_ptr<OpenedMessageFile> file;
+        if (const HRESULT hr = openFile(location, file); failed(hr))
+            return hr;
         if (flags & MAPI_DEFERRED_ERRORS) {
             stream = std::make_shared<PreparedBodyStream>(prepareBody(std::move(file)), m_state);
             return S_OK;
@@ -165,6 +159,16 @@ HRESULT MaildirMessage::OpenProperty(PropTag tag, Iid iid, std::uint32_t, std::u
     } catch (const std::exception& error) {
         return m_state->fail(error);
     }
+}
+
+HRESULT MaildirMessage::openFile(MessageLocation& location, std::shared_ptr<OpenedMessageFile>& file) {
+    file = openWhereKnown(location);
+    if (file)
+        return S_OK;
+    if (const HRESULT hr = current(location); failed(hr))
+        return hr;
+    file = std::make_shared<OpenedMessageFile>(m_state->pathOf(location));
+    return S_OK;
 }
 
 // The file at the place the index knows (`location`), opened without looking for it first;

@@ -42,6 +42,9 @@ private:
     // The properties of a message with this header, at m_location with m_identity.
     void setProperties(std::string_view header);
     Row& properties();
+    // The message's file, opened where the index knows it, else where it is now (see current()).
+    // Throws std::system_error when it cannot be opened.
+    HRESULT openFile(MessageLocation& location, std::shared_ptr<OpenedMessageFile>& file);
     std::shared_ptr<OpenedMessageFile> openWhereKnown(MessageLocation& location);
     std::shared_ptr<PreparedBody> prepareBody(std::shared_ptr<OpenedMessageFile> file);
 
