@@ -1,6 +1,7 @@
 #include "mapi/imap/ImapObjects.h"
 
 #include "mapi/RowTable.h"
+#include "mapi/StoreCommon.h"
 
 #include <map>
 
@@ -53,7 +54,7 @@ Row ImapFolder::folderRow(const std::string& mailbox) {
 HRESULT ImapFolder::GetProps(const std::vector<PropTag>& tags, std::uint32_t,
                              std::vector<PropValue>& values) {
     try {
-        return answerImapProps(folderRow(m_mailbox), tags, values);
+        return answerProps(folderRow(m_mailbox), tags, values);
     } catch (const std::exception& error) {
         return m_state->fail(error);
     }

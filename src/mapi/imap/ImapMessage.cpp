@@ -1,5 +1,6 @@
 #include "mapi/imap/ImapObjects.h"
 
+#include "mapi/StoreCommon.h"
 #include "mapi/imap/ImapBodyStream.h"
 #include "mapi/maildir/MaildirMessage.h"
 #include "mapi/maildir/MessageProps.h"
@@ -28,11 +29,11 @@ HRESULT ImapMessage::GetLastError(HRESULT result, std::uint32_t, std::optional<M
 HRESULT ImapMessage::GetProps(const std::vector<PropTag>& tags, std::uint32_t,
                               std::vector<PropValue>& values) {
     if (!m_newSubject)
-        return answerImapProps(m_properties, tags, values);
+        return answerProps(m_properties, tags, values);
     Row properties = m_properties;
     std::erase_if(properties, [](const PropValue& value) { return value.tag == PR_SUBJECT_A; });
     properties.push_back(PropValue::string(PR_SUBJECT_A, *m_newSubject));
-    return answerImapProps(properties, tags, values);
+    return answerProps(properties, tags, values);
 }
 
 HRESULT ImapMessage::SetProps(const std::vector<PropValue>& values, std::vector<PropProblem>* problems) {

@@ -211,23 +211,4 @@ HRESULT ImapState::lastError(HRESULT result, std::optional<MapiError>& error) co
     return S_OK;
 }
 
-HRESULT answerImapProps(const Row& properties, const std::vector<PropTag>& tags,
-                        std::vector<PropValue>& values) {
-    values.clear();
-    if (tags.empty()) {
-        values = properties;
-        return S_OK;
-    }
-    bool missing = false;
-    for (const PropTag tag : tags) {
-        if (const PropValue* value = findProp(properties, tag)) {
-            values.push_back(*value);
-        } else {
-            values.push_back(PropValue::error(tag, MAPI_E_NOT_FOUND));
-            missing = true;
-        }
-    }
-    return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
-}
-
 } // namespace mapi

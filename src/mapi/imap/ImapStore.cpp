@@ -1,5 +1,7 @@
 #include "mapi/imap/ImapObjects.h"
 
+#include "mapi/StoreCommon.h"
+
 namespace mapi {
 
 const Binary kImapProviderUid = {0x4C, 0x4B, 0x53, 0x50, 0x2D, 0x49, 0x4D, 0x41,
@@ -19,7 +21,7 @@ HRESULT ImapStore::GetProps(const std::vector<PropTag>& tags, std::uint32_t, std
         PropValue::binary(PR_IPM_SUBTREE_ENTRYID, m_state->folderEntryId(kInbox)),
         PropValue::integer(PR_STORE_SUPPORT_MASK, kImapStoreSupportMask),
     };
-    return answerImapProps(properties, tags, values);
+    return answerProps(properties, tags, values);
 }
 
 HRESULT ImapStore::SetProps(const std::vector<PropValue>&, std::vector<PropProblem>*) {
