@@ -9,6 +9,9 @@ namespace {
 // Data given and not yet written, beyond which stage() waits for the thread: the bodies of a
 // batch need not all be in memory at once when the disk is slow.
 constexpr std::uint64_t kQueuedBytes = 16ull << 20;
+// The thread is woken for a few files at a time rather than for each (and at the close).
+constexpr std::size_t kWakeFiles = 16;
+constexpr std::uint64_t kWakeBytes = 1ull << 20;
 
 } // namespace
 
@@ -34,8 +37,10 @@ void BackgroundBatch::stage(std::filesystem::path target, std::string data, std:
         m_changed.wait(lock, [this] { return m_queuedBytes < kQueuedBytes || m_queue.empty(); });
         m_queuedBytes += size;
         m_queue.push_back(std::move(file));
+        const bool wake = m_queue.size() >= kWakeFiles || m_queuedBytes >= kWakeBytes;
         lock.unlock();
-        m_changed.notify_all();
+        if (wake)
+            m_changed.notify_all();
     }
     ++m_given;
     m_givenBytes += size;
